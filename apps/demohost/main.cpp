@@ -3,12 +3,16 @@
 #include "HostDatabase.h"
 #include "platform/Error.h"
 #include "platform/com/ComHost.h"
+#include "platform/dialogs/ScriptedDialogs.h"
+#include "platform/inet/Inet.h"
 #include "wendra/Wendra_Original.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QDir>
 #include <QFileInfo>
+#include <QSqlQuery>
+#include <QUrl>
 #include <cstdio>
 #include <cstring>
 #include <dlfcn.h>
@@ -24,6 +28,8 @@ struct Options {
     QString state;
     QString originalId;
     QString module;
+    QUrl ftp;
+    QString samples;
 };
 
 Options parse(const QCoreApplication& app) {
@@ -70,7 +76,19 @@ Options parse(const QCoreApplication& app) {
                                     QStringLiteral("The component library to register and load (default: the "
                                                    "one built beside this program)."),
                                     QStringLiteral("file"));
-    p.addOptions({database, postgres, odbc, record, store, kind, state, original, module});
+    const QCommandLineOption ftp(
+        QStringLiteral("ftp"),
+        QStringLiteral(
+            "Store documents on an FTP server instead of a folder: ftp://user:password@host:port/root "
+            "(the root directory must exist). Selects FTP storage unless --storage-kind says otherwise."),
+        QStringLiteral("url"));
+    const QCommandLineOption samples(
+        QStringLiteral("samples"),
+        QStringLiteral(
+            "Folder whose files are added, through the component's own adding, to a record that has no "
+            "documents yet (default: the sample documents shipped with this program; \"\" for none)."),
+        QStringLiteral("folder"), QStringLiteral(WO_SAMPLES_DIR));
+    p.addOptions({database, postgres, odbc, record, store, kind, state, original, module, ftp, samples});
     p.process(app);
 
     Options o;
@@ -87,8 +105,13 @@ Options parse(const QCoreApplication& app) {
         o.connectString = QStringLiteral("Database=") + file.absoluteFilePath();
     }
     o.record = p.value(record);
+    o.ftp = QUrl(p.value(ftp));
+    o.samples = p.value(samples);
+    if (p.isSet(ftp) && !p.isSet(kind))
+        o.storageKind = QStringLiteral("SQL SERVER");
     o.store = p.value(store);
-    o.storageKind = p.value(kind);
+    if (p.isSet(kind))
+        o.storageKind = p.value(kind);
     o.state = p.value(state);
     o.originalId = p.value(original);
     o.module = p.isSet(module) ? p.value(module)
@@ -123,10 +146,58 @@ QString componentError(const QString& module) {
     return QStringLiteral("错误%1：%2").arg(number).arg(QString::fromUtf8(text));
 }
 
+// The FTP session and connection a host opens for the component and closes after.
+struct FtpHandles {
+    wo::inet::Handle session = 0;
+    wo::inet::Handle connection = 0;
+    ~FtpHandles() {
+        if (session)
+            wo::inet::InternetCloseHandle(session);
+    }
+};
+
+void openFtp(const QUrl& url, FtpHandles& handles) {
+    if (!url.isValid() || url.scheme() != QLatin1String("ftp") || url.host().isEmpty())
+        throw wo::Error(5, QStringLiteral("--ftp wants ftp://user:password@host:port/root"));
+    handles.session = wo::inet::InternetOpen(QStringLiteral("demohost"));
+    handles.connection = wo::inet::InternetConnect(handles.session, url.host(), quint16(url.port(21)),
+                                                   url.userName(), url.password());
+    if (!handles.connection)
+        throw wo::Error(12029, QStringLiteral("cannot log in to %1: %2")
+                                   .arg(url.host(), wo::inet::InternetGetLastResponseInfo()));
+}
+
+bool recordIsEmpty(wo::db::Connection& connection, const QString& record) {
+    QSqlQuery q(connection.database());
+    q.prepare(QStringLiteral("SELECT COUNT(*) FROM Original_Text WHERE RecordId = ?"));
+    q.addBindValue(record);
+    return q.exec() && q.next() && q.value(0).toInt() == 0;
+}
+
+// Adds the sample files as a user would through AddOriginalFile, the open-file
+// dialog answered by a script.
+void addSamples(Wendra_Original::_ClsMain& main, const QString& folder) {
+    QStringList files;
+    for (const QFileInfo& f : QDir(folder).entryInfoList(QDir::Files, QDir::Name))
+        files << f.absoluteFilePath();
+    if (files.isEmpty())
+        return;
+    wo::dialogs::ScriptedDialogsScope dialogs;
+    dialogs->queueFiles(files);
+    int16_t added = 0;
+    if (WO_FAILED(main.AddOriginalFile(&added)) || !added)
+        std::fprintf(stderr, "demohost: the sample documents could not all be added\n");
+}
+
 int run(const Options& o) {
     auto connection = wo::db::Connection::open(o.driver, o.connectString);
     demohost::ensureDocumentTable(*connection);
-    if (o.storageKind != QLatin1String("SQL SERVER") && o.storageKind != QLatin1String("SYSBASE"))
+    const bool ftpStorage =
+        o.storageKind == QLatin1String("SQL SERVER") || o.storageKind == QLatin1String("SYSBASE");
+    FtpHandles ftp;
+    if (!o.ftp.isEmpty())
+        openFtp(o.ftp, ftp);
+    else if (!ftpStorage)
         QDir().mkpath(o.store);
 
     registerComponent(o.module);
@@ -136,11 +207,15 @@ int run(const Options& o) {
     if (WO_FAILED(created))
         throw wo::Error(created, wo::com::ComHost::lastError());
 
-    const QString store = QFileInfo(o.store).absoluteFilePath();
+    const QString root = o.ftp.isEmpty() ? QFileInfo(o.store).absoluteFilePath() : o.ftp.path();
     main->putref_Connection(connection.get());
     main->put_gsRecordID(o.record.toUtf8().constData());
-    main->put_gsPath(store.toUtf8().constData());
+    main->put_gsPath(root.toUtf8().constData());
     main->put_GetCopyRight(o.storageKind.toUtf8().constData());
+    main->put_gsOpen(static_cast<int32_t>(ftp.session));
+    main->put_gsConn(static_cast<int32_t>(ftp.connection));
+    if (!o.samples.isEmpty() && recordIsEmpty(*connection, o.record))
+        addSamples(*main, o.samples);
     main->put_gsState(o.state.toUtf8().constData());
     main->put_gsOriginalID(o.originalId.toUtf8().constData());
     const HRESULT shown = main->ShowForm();
