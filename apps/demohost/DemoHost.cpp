@@ -44,12 +44,16 @@ QString componentError(const QString& module) {
     return QStringLiteral("错误%1：%2").arg(number).arg(QString::fromUtf8(text));
 }
 
-void openFtp(const QUrl& url, wo::inet::Handle& session, wo::inet::Handle& connection) {
-    if (!url.isValid() || url.scheme() != QLatin1String("ftp") || url.host().isEmpty())
-        throw wo::Error(5, QStringLiteral("--ftp wants ftp://user:password@host:port/root"));
+// ftps:// is FTP over explicit TLS on the same port, checked against caFile when given.
+void openFtp(const QUrl& url, const QString& caFile, wo::inet::Handle& session, wo::inet::Handle& connection) {
+    const bool tls = url.scheme() == QLatin1String("ftps");
+    if (!url.isValid() || (!tls && url.scheme() != QLatin1String("ftp")) || url.host().isEmpty())
+        throw wo::Error(5, QStringLiteral("--ftp wants ftp:// or ftps://user:password@host:port/root"));
     session = wo::inet::InternetOpen(QStringLiteral("demohost"));
-    connection =
-        wo::inet::InternetConnect(session, url.host(), quint16(url.port(21)), url.userName(), url.password());
+    if (!caFile.isEmpty() && !wo::inet::InternetSetCaFile(session, caFile))
+        throw wo::Error(53, wo::inet::InternetGetLastResponseInfo());
+    connection = wo::inet::InternetConnect(session, url.host(), quint16(url.port(21)), url.userName(),
+                                           url.password(), true, tls);
     if (!connection)
         throw wo::Error(12029, QStringLiteral("cannot log in to %1: %2")
                                    .arg(url.host(), wo::inet::InternetGetLastResponseInfo()));
@@ -127,15 +131,20 @@ Options parseOptions(const QStringList& arguments) {
         QStringLiteral("ftp"),
         QStringLiteral(
             "Store documents on an FTP server instead of a folder: ftp://user:password@host:port/root "
-            "(the root directory must exist). Selects FTP storage unless --storage-kind says otherwise."),
+            "(the root directory must exist), or ftps://... for FTP over explicit TLS. Selects FTP storage "
+            "unless --storage-kind says otherwise."),
         QStringLiteral("url"));
+    const QCommandLineOption ftpCa(
+        QStringLiteral("ftp-ca"),
+        QStringLiteral("Certificates (PEM) an ftps:// server is checked against instead of the system's."),
+        QStringLiteral("file"));
     const QCommandLineOption samples(
         QStringLiteral("samples"),
         QStringLiteral(
             "Folder whose files are added, through the component's own adding, to a record that has no "
             "documents yet (default: the sample documents shipped with this program; \"\" for none)."),
         QStringLiteral("folder"), QStringLiteral(WO_SAMPLES_DIR));
-    p.addOptions({database, postgres, odbc, record, store, kind, state, original, module, ftp, samples});
+    p.addOptions({database, postgres, odbc, record, store, kind, state, original, module, ftp, ftpCa, samples});
     p.process(arguments);
 
     Options o;
@@ -153,6 +162,7 @@ Options parseOptions(const QStringList& arguments) {
     }
     o.record = p.value(record);
     o.ftp = QUrl(p.value(ftp));
+    o.ftpCaFile = p.value(ftpCa);
     o.samples = p.value(samples);
     if (p.isSet(ftp) && !p.isSet(kind))
         o.storageKind = QStringLiteral("SQL SERVER");
@@ -179,7 +189,7 @@ Host::Host(const Options& options) : m_options(options) {
     const bool ftpStorage =
         o.storageKind == QLatin1String("SQL SERVER") || o.storageKind == QLatin1String("SYSBASE");
     if (!o.ftp.isEmpty())
-        openFtp(o.ftp, m_ftp.session, m_ftp.connection);
+        openFtp(o.ftp, o.ftpCaFile, m_ftp.session, m_ftp.connection);
     else if (!ftpStorage)
         QDir().mkpath(o.store);
 
