@@ -45,7 +45,8 @@ QString componentError(const QString& module) {
 }
 
 // ftps:// is FTP over explicit TLS on the same port, checked against caFile when given.
-void openFtp(const QUrl& url, const QString& caFile, wo::inet::Handle& session, wo::inet::Handle& connection) {
+void openFtp(const QUrl& url, const QString& caFile, wo::inet::Handle& session,
+             wo::inet::Handle& connection) {
     const bool tls = url.scheme() == QLatin1String("ftps");
     if (!url.isValid() || (!tls && url.scheme() != QLatin1String("ftp")) || url.host().isEmpty())
         throw wo::Error(5, QStringLiteral("--ftp wants ftp:// or ftps://user:password@host:port/root"));
@@ -144,7 +145,8 @@ Options parseOptions(const QStringList& arguments) {
             "Folder whose files are added, through the component's own adding, to a record that has no "
             "documents yet (default: the sample documents shipped with this program; \"\" for none)."),
         QStringLiteral("folder"), QStringLiteral(WO_SAMPLES_DIR));
-    p.addOptions({database, postgres, odbc, record, store, kind, state, original, module, ftp, ftpCa, samples});
+    p.addOptions(
+        {database, postgres, odbc, record, store, kind, state, original, module, ftp, ftpCa, samples});
     p.process(arguments);
 
     Options o;
