@@ -1,70 +1,121 @@
 #include "DemoHost.h"
 
-#include "HostDatabase.h"
-#include "platform/Error.h"
-#include "platform/com/ComHost.h"
-#include "platform/dialogs/ScriptedDialogs.h"
-#include "wendra/Wendra_Original.h"
+#include "wendra/comhost.h"
+#include "wendra/dialogs_scripted.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
-#include <QSqlQuery>
 #include <cstdio>
+#include <cstdlib>
 #include <dlfcn.h>
+#include <vector>
 
 namespace demohost {
 
 namespace {
 
+// The first of the '|'-separated paths, relative to the program's folder, that
+// exists: the build tree's layout, then the installed one.
+QString besideProgram(const QString& candidates) {
+    const QDir program(QCoreApplication::applicationDirPath());
+    const QStringList paths = candidates.split(QLatin1Char('|'));
+    for (const QString& path : paths)
+        if (QFileInfo::exists(program.filePath(path)))
+            return QDir::cleanPath(program.filePath(path));
+    return QDir::cleanPath(program.filePath(paths.first()));
+}
+
 // What an installer does once: the component writes itself into the class registry.
 void registerComponent(const QString& module) {
     void* library = dlopen(QFile::encodeName(module).constData(), RTLD_NOW | RTLD_LOCAL);
     if (!library)
-        throw wo::Error(48, QStringLiteral("cannot load the component %1: %2")
-                                .arg(module, QString::fromLocal8Bit(dlerror())));
+        throw Failure(QStringLiteral("cannot load the component %1: %2")
+                          .arg(module, QString::fromLocal8Bit(dlerror()))
+                          .toStdString());
     auto* registerServer = reinterpret_cast<HRESULT (*)()>(dlsym(library, "DllRegisterServer"));
     const HRESULT hr = registerServer ? registerServer() : WO_E_FAIL;
     dlclose(library);
     if (WO_FAILED(hr))
-        throw wo::Error(hr, QStringLiteral("the component did not register itself"));
+        throw Failure("the component did not register itself");
 }
 
-// The error behind a failed method call, as the component describes it.
-QString componentError(const QString& module) {
-    void* library = dlopen(QFile::encodeName(module).constData(), RTLD_NOW | RTLD_NOLOAD);
-    auto* info =
-        library ? reinterpret_cast<int32_t (*)(char*, size_t)>(dlsym(library, "WoGetErrorInfo")) : nullptr;
-    if (!info)
-        return QStringLiteral("unknown error");
+// The error behind a failed call, as the component describes it.
+QString componentError() {
     char text[1024];
-    const int32_t number = info(text, sizeof text);
-    dlclose(library);
+    const int32_t number = WoGetErrorInfo(text, sizeof text);
     return QStringLiteral("错误%1：%2").arg(number).arg(QString::fromUtf8(text));
 }
 
-// ftps:// is FTP over explicit TLS on the same port, checked against caFile when given.
-void openFtp(const QUrl& url, const QString& caFile, wo::inet::Handle& session,
-             wo::inet::Handle& connection) {
-    const bool tls = url.scheme() == QLatin1String("ftps");
-    if (!url.isValid() || (!tls && url.scheme() != QLatin1String("ftp")) || url.host().isEmpty())
-        throw wo::Error(5, QStringLiteral("--ftp wants ftp:// or ftps://user:password@host:port/root"));
-    session = wo::inet::InternetOpen(QStringLiteral("demohost"));
-    if (!caFile.isEmpty() && !wo::inet::InternetSetCaFile(session, caFile))
-        throw wo::Error(53, wo::inet::InternetGetLastResponseInfo());
-    connection = wo::inet::InternetConnect(session, url.host(), quint16(url.port(21)), url.userName(),
-                                           url.password(), true, tls);
-    if (!connection)
-        throw wo::Error(12029, QStringLiteral("cannot log in to %1: %2")
-                                   .arg(url.host(), wo::inet::InternetGetLastResponseInfo()));
+void check(HRESULT hr, const char* what) {
+    if (WO_FAILED(hr))
+        throw Failure((QString::fromUtf8(what) + QStringLiteral(": ") + componentError()).toStdString());
 }
 
-bool recordIsEmpty(wo::db::Connection& connection, const QString& record) {
-    QSqlQuery q(connection.database());
-    q.prepare(QStringLiteral("SELECT COUNT(*) FROM Original_Text WHERE RecordId = ?"));
-    q.addBindValue(record);
-    return q.exec() && q.next() && q.value(0).toInt() == 0;
+// ftps:// is FTP over explicit TLS on the same port, checked against caFile when given.
+void openFtp(const QUrl& url, const QString& caFile, WoHInternet& session, WoHInternet& connection) {
+    const bool tls = url.scheme() == QLatin1String("ftps");
+    if (!url.isValid() || (!tls && url.scheme() != QLatin1String("ftp")) || url.host().isEmpty())
+        throw Failure("--ftp wants ftp:// or ftps://user:password@host:port/root");
+    session = WoInternetOpen("demohost");
+    if (!caFile.isEmpty() && !WoInternetSetCaFile(session, QFile::encodeName(caFile).constData()))
+        throw Failure(QStringLiteral("cannot read %1").arg(caFile).toStdString());
+    connection = WoInternetConnect(session, url.host().toUtf8().constData(), quint16(url.port(21)),
+                                   url.userName().toUtf8().constData(), url.password().toUtf8().constData(),
+                                   1, tls ? 1 : 0);
+    if (!connection) {
+        int32_t error = 0;
+        char text[1024];
+        size_t size = sizeof text;
+        WoInternetGetLastResponseInfo(&error, text, &size);
+        throw Failure(
+            QStringLiteral("cannot log in to %1: %2").arg(url.host(), QString::fromUtf8(text)).toStdString());
+    }
+}
+
+// The first column of a query's first row, as text.
+QString queryText(WoObject* connection, const QString& query) {
+    char* value = nullptr;
+    check(WoConnection_QueryText(connection, query.toUtf8().constData(), &value), "query");
+    const QString text = QString::fromUtf8(value);
+    std::free(value);
+    return text;
+}
+
+// The document table belongs to the host application: it creates it from the
+// statements the component ships, the component only works on it.
+void ensureDocumentTable(WoObject* connection, const QString& driver) {
+    char* value = nullptr;
+    if (WO_SUCCEEDED(WoConnection_QueryText(connection, "SELECT COUNT(*) FROM Original_Text", &value))) {
+        std::free(value);
+        return;
+    }
+    const QString dialect =
+        driver == QLatin1String("QSQLITE") ? QStringLiteral("sqlite") : QStringLiteral("postgresql");
+    QFile sql(QDir(besideProgram(QStringLiteral(WO_SQL_BESIDE)))
+                  .filePath(QStringLiteral("original_text.%1.sql").arg(dialect)));
+    if (!sql.open(QIODevice::ReadOnly))
+        throw Failure("the table statements are missing");
+    // Comment lines go first: they may hold semicolons.
+    QStringList lines;
+    for (const QString& line : QString::fromUtf8(sql.readAll()).split(QLatin1Char('\n')))
+        if (!line.trimmed().startsWith(QLatin1String("--")))
+            lines << line;
+    for (const QString& statement : lines.join(QLatin1Char('\n')).split(QLatin1Char(';'))) {
+        const QString text = statement.trimmed();
+        if (!text.isEmpty())
+            check(WoConnection_Execute(connection, text.toUtf8().constData()), "creating the document table");
+    }
+}
+
+bool recordIsEmpty(WoObject* connection, const QString& record) {
+    QString quoted = record;
+    quoted.replace(QLatin1Char('\''), QLatin1String("''"));
+    return queryText(
+               connection,
+               QStringLiteral("SELECT COUNT(*) FROM Original_Text WHERE RecordId = '%1'").arg(quoted)) ==
+           QLatin1String("0");
 }
 
 // Adds the sample files as a user would through AddOriginalFile, the open-file
@@ -75,11 +126,19 @@ void addSamples(Wendra_Original::_ClsMain& main, const QString& folder) {
         files << f.absoluteFilePath();
     if (files.isEmpty())
         return;
-    wo::dialogs::ScriptedDialogsScope dialogs;
-    dialogs->queueFiles(files);
+    std::vector<QByteArray> paths;
+    std::vector<const char*> pointers;
+    for (const QString& f : files)
+        paths.push_back(f.toUtf8());
+    for (const QByteArray& p : paths)
+        pointers.push_back(p.constData());
+    const bool scripted = WoScriptedDialogs_Begin() != 0;
+    WoScriptedDialogs_QueueFiles(pointers.data(), pointers.size());
     int16_t added = 0;
     if (WO_FAILED(main.AddOriginalFile(&added)) || !added)
         std::fprintf(stderr, "demohost: the sample documents could not all be added\n");
+    if (scripted)
+        WoScriptedDialogs_End();
 }
 
 } // namespace
@@ -144,7 +203,7 @@ Options parseOptions(const QStringList& arguments) {
         QStringLiteral(
             "Folder whose files are added, through the component's own adding, to a record that has no "
             "documents yet (default: the sample documents shipped with this program; \"\" for none)."),
-        QStringLiteral("folder"), QStringLiteral(WO_SAMPLES_DIR));
+        QStringLiteral("folder"), besideProgram(QStringLiteral(WO_SAMPLES_BESIDE)));
     p.addOptions(
         {database, postgres, odbc, record, store, kind, state, original, module, ftp, ftpCa, samples});
     p.process(arguments);
@@ -173,21 +232,25 @@ Options parseOptions(const QStringList& arguments) {
         o.storageKind = p.value(kind);
     o.state = p.value(state);
     o.originalId = p.value(original);
-    o.module = p.isSet(module) ? p.value(module)
-                               : QCoreApplication::applicationDirPath() + QStringLiteral("/../lib/") +
-                                     QStringLiteral(WO_MODULE_FILE_NAME);
+    o.module = p.isSet(module) ? p.value(module) : besideProgram(QStringLiteral(WO_MODULE_BESIDE));
     return o;
 }
 
 Host::FtpHandles::~FtpHandles() {
     if (session)
-        wo::inet::InternetCloseHandle(session);
+        WoInternetCloseHandle(session);
+}
+
+Host::Connection::~Connection() {
+    WoRelease(object);
 }
 
 Host::Host(const Options& options) : m_options(options) {
     const Options& o = m_options;
-    m_connection = wo::db::Connection::open(o.driver, o.connectString);
-    ensureDocumentTable(*m_connection);
+    check(WoConnection_Open(o.driver.toUtf8().constData(), o.connectString.toUtf8().constData(),
+                            &m_connection.object),
+          "opening the database");
+    ensureDocumentTable(m_connection.object, o.driver);
     const bool ftpStorage =
         o.storageKind == QLatin1String("SQL SERVER") || o.storageKind == QLatin1String("SYSBASE");
     if (!o.ftp.isEmpty())
@@ -199,16 +262,17 @@ Host::Host(const Options& options) : m_options(options) {
     const HRESULT created = wo::com::ComHost::createObject(
         QStringLiteral(WO_PROGID_CLSMAIN), Wendra_Original::IID__ClsMain, reinterpret_cast<void**>(&m_main));
     if (WO_FAILED(created))
-        throw wo::Error(created, wo::com::ComHost::lastError());
+        throw Failure(wo::com::ComHost::lastError().toStdString());
 
     const QString root = o.ftp.isEmpty() ? QFileInfo(o.store).absoluteFilePath() : o.ftp.path();
-    m_main->putref_Connection(m_connection.get());
+    // A WoObject is the IUnknown of the object behind it.
+    m_main->putref_Connection(reinterpret_cast<wo::com::IUnknown*>(m_connection.object));
     m_main->put_gsRecordID(o.record.toUtf8().constData());
     m_main->put_gsPath(root.toUtf8().constData());
     m_main->put_GetCopyRight(o.storageKind.toUtf8().constData());
     m_main->put_gsOpen(static_cast<int32_t>(m_ftp.session));
     m_main->put_gsConn(static_cast<int32_t>(m_ftp.connection));
-    if (!o.samples.isEmpty() && recordIsEmpty(*m_connection, o.record))
+    if (!o.samples.isEmpty() && recordIsEmpty(m_connection.object, o.record))
         addSamples(*m_main, o.samples);
 }
 
@@ -227,7 +291,7 @@ int Host::showForm() {
     m_main->put_gsState(m_options.state.toUtf8().constData());
     m_main->put_gsOriginalID(m_options.originalId.toUtf8().constData());
     if (WO_FAILED(m_main->ShowForm())) {
-        std::fprintf(stderr, "ShowForm: %s\n", qPrintable(componentError(m_options.module)));
+        std::fprintf(stderr, "ShowForm: %s\n", qPrintable(componentError()));
         return 1;
     }
     return 0;
