@@ -53,13 +53,17 @@ void check(HRESULT hr, const char* what) {
         throw Failure((QString::fromUtf8(what) + QStringLiteral(": ") + componentError()).toStdString());
 }
 
-void openFtp(const QUrl& url, WoHInternet& session, WoHInternet& connection) {
-    if (!url.isValid() || url.scheme() != QLatin1String("ftp") || url.host().isEmpty())
-        throw Failure("--ftp wants ftp://user:password@host:port/root");
+// ftps:// is FTP over explicit TLS on the same port, checked against caFile when given.
+void openFtp(const QUrl& url, const QString& caFile, WoHInternet& session, WoHInternet& connection) {
+    const bool tls = url.scheme() == QLatin1String("ftps");
+    if (!url.isValid() || (!tls && url.scheme() != QLatin1String("ftp")) || url.host().isEmpty())
+        throw Failure("--ftp wants ftp:// or ftps://user:password@host:port/root");
     session = WoInternetOpen("demohost");
-    connection =
-        WoInternetConnect(session, url.host().toUtf8().constData(), quint16(url.port(21)),
-                          url.userName().toUtf8().constData(), url.password().toUtf8().constData(), 1, 0);
+    if (!caFile.isEmpty() && !WoInternetSetCaFile(session, QFile::encodeName(caFile).constData()))
+        throw Failure(QStringLiteral("cannot read %1").arg(caFile).toStdString());
+    connection = WoInternetConnect(session, url.host().toUtf8().constData(), quint16(url.port(21)),
+                                   url.userName().toUtf8().constData(), url.password().toUtf8().constData(),
+                                   1, tls ? 1 : 0);
     if (!connection) {
         int32_t error = 0;
         char text[1024];
@@ -187,15 +191,21 @@ Options parseOptions(const QStringList& arguments) {
         QStringLiteral("ftp"),
         QStringLiteral(
             "Store documents on an FTP server instead of a folder: ftp://user:password@host:port/root "
-            "(the root directory must exist). Selects FTP storage unless --storage-kind says otherwise."),
+            "(the root directory must exist), or ftps://... for FTP over explicit TLS. Selects FTP storage "
+            "unless --storage-kind says otherwise."),
         QStringLiteral("url"));
+    const QCommandLineOption ftpCa(
+        QStringLiteral("ftp-ca"),
+        QStringLiteral("Certificates (PEM) an ftps:// server is checked against instead of the system's."),
+        QStringLiteral("file"));
     const QCommandLineOption samples(
         QStringLiteral("samples"),
         QStringLiteral(
             "Folder whose files are added, through the component's own adding, to a record that has no "
             "documents yet (default: the sample documents shipped with this program; \"\" for none)."),
         QStringLiteral("folder"), besideProgram(QStringLiteral(WO_SAMPLES_BESIDE)));
-    p.addOptions({database, postgres, odbc, record, store, kind, state, original, module, ftp, samples});
+    p.addOptions(
+        {database, postgres, odbc, record, store, kind, state, original, module, ftp, ftpCa, samples});
     p.process(arguments);
 
     Options o;
@@ -213,6 +223,7 @@ Options parseOptions(const QStringList& arguments) {
     }
     o.record = p.value(record);
     o.ftp = QUrl(p.value(ftp));
+    o.ftpCaFile = p.value(ftpCa);
     o.samples = p.value(samples);
     if (p.isSet(ftp) && !p.isSet(kind))
         o.storageKind = QStringLiteral("SQL SERVER");
@@ -243,7 +254,7 @@ Host::Host(const Options& options) : m_options(options) {
     const bool ftpStorage =
         o.storageKind == QLatin1String("SQL SERVER") || o.storageKind == QLatin1String("SYSBASE");
     if (!o.ftp.isEmpty())
-        openFtp(o.ftp, m_ftp.session, m_ftp.connection);
+        openFtp(o.ftp, o.ftpCaFile, m_ftp.session, m_ftp.connection);
     else if (!ftpStorage)
         QDir().mkpath(o.store);
 
