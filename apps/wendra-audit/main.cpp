@@ -1,0 +1,381 @@
+// wendra-audit: checks that a database's Original_Text and the stored files agree.
+// Exit status 0 when they do, 1 with findings, 2 when the audit could not run (or a
+// quarantine move failed).
+#include "platform/Error.h"
+#include "platform/db/Connection.h"
+#include "platform/inet/Inet.h"
+#include "store/Audit.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTextStream>
+#include <QUrl>
+#include <cstdio>
+#include <optional>
+#include <unistd.h>
+
+using wo::store::AuditFinding;
+using wo::store::FindingKind;
+
+namespace {
+
+constexpr int kClean = 0;
+constexpr int kFindings = 1;
+constexpr int kCouldNotRun = 2;
+
+struct Options {
+    QString driver;
+    QString connectString;
+    QString store;
+    QUrl ftp;
+    std::optional<QString> record;
+    bool json = false;
+    QString quarantine;
+};
+
+[[noreturn]] void usageError(const QString& text) {
+    std::fprintf(stderr, "wendra-audit: %s\nTry wendra-audit --help.\n", qPrintable(text));
+    std::exit(kCouldNotRun);
+}
+
+Options parseOptions(const QStringList& arguments) {
+    QCommandLineParser p;
+    p.setApplicationDescription(QStringLiteral(
+        "Checks the document table Original_Text against the stored files: rows whose file is missing or "
+        "differs in size, stored files no row names, temporaries of interrupted transfers, rows of one "
+        "record sharing a FileOrder, and rows the component refuses. Exit status: 0 clean, 1 findings, "
+        "2 could not run."));
+    p.addHelpOption();
+    const QCommandLineOption database(QStringLiteral("database"), QStringLiteral("SQLite database file."),
+                                      QStringLiteral("file"));
+    const QCommandLineOption postgres(
+        QStringLiteral("postgres"),
+        QStringLiteral("PostgreSQL instead: \"Host=h;Port=p;Database=d;User=u;Password=w\"."),
+        QStringLiteral("connect-string"));
+    const QCommandLineOption odbc(QStringLiteral("odbc"),
+                                  QStringLiteral("An ODBC data source instead: an ODBC connection string."),
+                                  QStringLiteral("connect-string"));
+    const QCommandLineOption store(QStringLiteral("store"),
+                                   QStringLiteral("Folder storage: the folder that holds the month folders."),
+                                   QStringLiteral("folder"));
+    const QCommandLineOption ftp(
+        QStringLiteral("ftp"),
+        QStringLiteral("FTP storage: ftp://user:password@host:port/root (ftps:// for explicit TLS)."),
+        QStringLiteral("url"));
+    const QCommandLineOption record(
+        QStringLiteral("record"),
+        QStringLiteral("Audit this business record's rows only (the store's files are then not searched)."),
+        QStringLiteral("id"));
+    const QCommandLineOption json(QStringLiteral("json"), QStringLiteral("Write the report as JSON."));
+    const QCommandLineOption quarantine(
+        QStringLiteral("quarantine"),
+        QStringLiteral("Move the files no row names, and temporaries, into this folder (an absolute remote "
+                       "folder with --ftp), keeping their month folder. Nothing is deleted."),
+        QStringLiteral("folder"));
+    p.addOptions({database, postgres, odbc, store, ftp, record, json, quarantine});
+    if (!p.parse(arguments))
+        usageError(p.errorText());
+    if (p.isSet(QStringLiteral("help")))
+        p.showHelp(kClean);
+    if (!p.positionalArguments().isEmpty())
+        usageError(QStringLiteral("unexpected argument %1").arg(p.positionalArguments().first()));
+
+    Options o;
+    if (int(p.isSet(database)) + int(p.isSet(postgres)) + int(p.isSet(odbc)) != 1)
+        usageError(QStringLiteral("give one of --database, --postgres, --odbc"));
+    if (p.isSet(postgres)) {
+        o.driver = QStringLiteral("QPSQL");
+        o.connectString = p.value(postgres);
+    } else if (p.isSet(odbc)) {
+        o.driver = QStringLiteral("QODBC");
+        o.connectString = p.value(odbc);
+    } else {
+        // The host's SQLite driver would create a missing file; an audit must not.
+        if (!QFileInfo(p.value(database)).isFile())
+            usageError(QStringLiteral("no database file %1").arg(p.value(database)));
+        o.driver = QStringLiteral("QSQLITE");
+        o.connectString = QStringLiteral("Database=") + QFileInfo(p.value(database)).absoluteFilePath();
+    }
+    if (p.isSet(store) == p.isSet(ftp))
+        usageError(QStringLiteral("give one of --store, --ftp"));
+    o.store = p.value(store);
+    o.ftp = QUrl(p.value(ftp));
+    if (p.isSet(ftp) && (!o.ftp.isValid() || o.ftp.host().isEmpty() ||
+                         (o.ftp.scheme() != QLatin1String("ftp") && o.ftp.scheme() != QLatin1String("ftps"))))
+        usageError(QStringLiteral("--ftp wants ftp://user:password@host:port/root"));
+    if (p.isSet(record))
+        o.record = p.value(record);
+    o.json = p.isSet(json);
+    o.quarantine = p.value(quarantine);
+    if (p.isSet(quarantine) && o.record)
+        usageError(QStringLiteral("--quarantine works on the whole store, not with --record"));
+    return o;
+}
+
+// The FTP session and connection the audit works on, closed at the end.
+struct FtpSession {
+    wo::inet::Handle session = 0;
+    wo::inet::Handle connection = 0;
+
+    explicit FtpSession(const QUrl& url) {
+        session = wo::inet::InternetOpen(QStringLiteral("wendra-audit"));
+        connection = wo::inet::InternetConnect(session, url.host(), quint16(url.port(21)), url.userName(),
+                                               url.password(), true, url.scheme() == QLatin1String("ftps"));
+        if (!connection) {
+            int number = 0;
+            const QString text = wo::inet::InternetGetLastResponseInfo(&number);
+            wo::inet::InternetCloseHandle(session);
+            throw wo::Error(number, text);
+        }
+    }
+    ~FtpSession() { wo::inet::InternetCloseHandle(session); }
+    FtpSession(const FtpSession&) = delete;
+    FtpSession& operator=(const FtpSession&) = delete;
+};
+
+// One line on a terminal, rewritten in place, at most ten times a second.
+class ProgressLine {
+public:
+    ProgressLine() : m_shown(::isatty(STDERR_FILENO) == 1) { m_clock.start(); }
+    ~ProgressLine() {
+        if (m_written)
+            std::fputs("\r\033[K", stderr);
+    }
+    void show(const QString& stage, qint64 done, qint64 total) {
+        if (!m_shown || (m_written && m_clock.elapsed() < 100 && done != total))
+            return;
+        m_clock.restart();
+        m_written = true;
+        const QString count =
+            total < 0 ? QString::number(done) : QStringLiteral("%1/%2").arg(done).arg(total);
+        std::fprintf(stderr, "\r\033[K%s: %s", qPrintable(stage), qPrintable(count));
+        std::fflush(stderr);
+    }
+
+private:
+    bool m_shown;
+    bool m_written = false;
+    QElapsedTimer m_clock;
+};
+
+QString kindKey(FindingKind kind) {
+    switch (kind) {
+    case FindingKind::MissingFile:
+        return QStringLiteral("missing-file");
+    case FindingKind::SizeDiffers:
+        return QStringLiteral("size-differs");
+    case FindingKind::UnnamedFile:
+        return QStringLiteral("unnamed-file");
+    case FindingKind::Temporary:
+        return QStringLiteral("temporary");
+    case FindingKind::SameFileOrder:
+        return QStringLiteral("same-file-order");
+    case FindingKind::RefusedRow:
+        return QStringLiteral("refused-row");
+    }
+    return {};
+}
+
+QString kindHeading(FindingKind kind) {
+    switch (kind) {
+    case FindingKind::MissingFile:
+        return QStringLiteral("Rows whose file is missing");
+    case FindingKind::SizeDiffers:
+        return QStringLiteral("Rows whose file size differs from Size");
+    case FindingKind::UnnamedFile:
+        return QStringLiteral("Stored files no row names");
+    case FindingKind::Temporary:
+        return QStringLiteral("Temporary files of interrupted transfers");
+    case FindingKind::SameFileOrder:
+        return QStringLiteral("Rows of one record sharing a FileOrder");
+    case FindingKind::RefusedRow:
+        return QStringLiteral("Rows the component refuses");
+    }
+    return {};
+}
+
+// Under the root as the store's own files are shown, else in full.
+QString place(const AuditFinding& f) {
+    return f.relative.isEmpty() ? f.file : f.relative;
+}
+
+QString row(const AuditFinding& f) {
+    return QStringLiteral("record %1, ID %2 (%3)").arg(f.recordId, f.id, f.name);
+}
+
+QString fileTime(const AuditFinding& f) {
+    return f.modified.isValid() ? f.modified.toString(QStringLiteral("yyyy-MM-dd HH:mm 'UTC'"))
+                                : QStringLiteral("time unknown");
+}
+
+QString describe(const AuditFinding& f) {
+    switch (f.kind) {
+    case FindingKind::MissingFile:
+        return row(f) + QStringLiteral(": ") + place(f);
+    case FindingKind::SizeDiffers:
+        return row(f) +
+               QStringLiteral(": Size %1, file %2 bytes: %3").arg(f.sizeText).arg(f.actualSize).arg(place(f));
+    case FindingKind::UnnamedFile:
+    case FindingKind::Temporary:
+        return QStringLiteral("%1 (%2 bytes, %3)").arg(place(f)).arg(f.actualSize).arg(fileTime(f));
+    case FindingKind::SameFileOrder:
+        return QStringLiteral("record %1, FileOrder %2: %3")
+            .arg(f.recordId, f.fileOrder, f.ids.join(QStringLiteral(", ")));
+    case FindingKind::RefusedRow:
+        return row(f) +
+               (f.refusal == QLatin1String("path")
+                    ? QStringLiteral(": FilePath \"%1\" leaves the store").arg(f.filePath)
+                    : QStringLiteral(": ID and Type \"%1\" are not a plain file name").arg(f.id + f.type));
+    }
+    return {};
+}
+
+void writeText(QTextStream& out, const QString& where, const Options& o, const wo::store::AuditReport& report,
+               const QList<wo::store::QuarantineMove>& moves) {
+    out << "Audit of " << where << (o.ftp.isEmpty() ? " (folder)" : " (FTP)")
+        << (o.record ? QStringLiteral(", record ") + *o.record : QString()) << "\n";
+    out << report.rows << " rows";
+    if (report.storeSearched)
+        out << ", " << report.storedFiles << " stored files";
+    else
+        out << "; the store's files not searched (one record)";
+    out << "\n";
+    for (int k = int(FindingKind::MissingFile); k <= int(FindingKind::RefusedRow); ++k) {
+        const auto kind = FindingKind(k);
+        QStringList lines;
+        for (const AuditFinding& f : report.findings)
+            if (f.kind == kind)
+                lines << describe(f);
+        if (lines.isEmpty())
+            continue;
+        out << "\n" << kindHeading(kind) << " (" << lines.size() << ")\n";
+        for (const QString& line : lines)
+            out << "  " << line << "\n";
+    }
+    out << "\n"
+        << (report.findings.isEmpty()
+                ? QStringLiteral("No findings.")
+                : QStringLiteral("%1 finding%2.")
+                      .arg(report.findings.size())
+                      .arg(report.findings.size() == 1 ? QString() : QStringLiteral("s")))
+        << "\n";
+    if (o.quarantine.isEmpty())
+        return;
+    out << "\nQuarantine in " << o.quarantine << "\n";
+    for (const auto& move : moves)
+        out << (move.problem.isEmpty() ? QStringLiteral("  moved %1 to %2").arg(move.file, move.target)
+                                       : QStringLiteral("  left %1: %2").arg(move.file, move.problem))
+            << "\n";
+}
+
+QJsonObject toJson(const AuditFinding& f) {
+    QJsonObject o{{QStringLiteral("kind"), kindKey(f.kind)}};
+    const auto put = [&](const char* key, const QString& value) {
+        if (!value.isEmpty())
+            o.insert(QLatin1String(key), value);
+    };
+    if (f.kind != FindingKind::UnnamedFile && f.kind != FindingKind::Temporary) {
+        o.insert(QStringLiteral("record"), f.recordId);
+        o.insert(QStringLiteral("id"), f.id);
+        put("name", f.name);
+        put("type", f.type);
+        put("filePath", f.filePath);
+    }
+    put("file", f.file);
+    put("relative", f.relative);
+    if (f.modified.isValid())
+        o.insert(QStringLiteral("modified"), f.modified.toString(Qt::ISODate));
+    if (f.kind == FindingKind::SizeDiffers)
+        o.insert(QStringLiteral("size"), f.sizeText);
+    if (f.actualSize >= 0)
+        o.insert(QStringLiteral("fileSize"), f.actualSize);
+    if (f.kind == FindingKind::SameFileOrder) {
+        o.insert(QStringLiteral("fileOrder"), f.fileOrder);
+        o.insert(QStringLiteral("ids"), QJsonArray::fromStringList(f.ids));
+    }
+    put("refusal", f.refusal);
+    return o;
+}
+
+void writeJson(QTextStream& out, const QString& where, const Options& o, const wo::store::AuditReport& report,
+               const QList<wo::store::QuarantineMove>& moves) {
+    QJsonArray findings;
+    for (const AuditFinding& f : report.findings)
+        findings << toJson(f);
+    QJsonObject root{
+        {QStringLiteral("store"), where},
+        {QStringLiteral("mode"), o.ftp.isEmpty() ? QStringLiteral("folder") : QStringLiteral("ftp")},
+        {QStringLiteral("record"), o.record ? QJsonValue(*o.record) : QJsonValue()},
+        {QStringLiteral("rows"), report.rows},
+        {QStringLiteral("storeSearched"), report.storeSearched},
+        {QStringLiteral("storedFiles"), report.storedFiles},
+        {QStringLiteral("findings"), findings}};
+    if (!o.quarantine.isEmpty()) {
+        QJsonArray list;
+        for (const auto& move : moves) {
+            QJsonObject m{{QStringLiteral("file"), move.file},
+                          {QStringLiteral("target"), move.target},
+                          {QStringLiteral("moved"), move.problem.isEmpty()}};
+            if (!move.problem.isEmpty())
+                m.insert(QStringLiteral("problem"), move.problem);
+            list << m;
+        }
+        root.insert(QStringLiteral("quarantine"), list);
+    }
+    out << QJsonDocument(root).toJson(QJsonDocument::Indented);
+}
+
+int run(const Options& o) {
+    const auto connection = wo::db::Connection::open(o.driver, o.connectString);
+    std::optional<FtpSession> ftp;
+    wo::store::AuditStore store;
+    QString where;
+    if (o.ftp.isEmpty()) {
+        store.root = o.store;
+        where = o.store;
+    } else {
+        ftp.emplace(o.ftp);
+        store.ftpMode = true;
+        store.root = o.ftp.path();
+        store.ftpConnection = ftp->connection;
+        where = o.ftp.toString(QUrl::RemoveUserInfo);
+    }
+    wo::store::AuditReport report;
+    {
+        ProgressLine progress;
+        report = wo::store::audit(*connection, store,
+                                  {o.record, [&](const QString& stage, qint64 done, qint64 total) {
+                                       progress.show(stage, done, total);
+                                   }});
+    }
+    QList<wo::store::QuarantineMove> moves;
+    if (!o.quarantine.isEmpty())
+        moves = wo::store::quarantine(*connection, store, report, o.quarantine);
+    QTextStream out(stdout);
+    if (o.json)
+        writeJson(out, where, o, report, moves);
+    else
+        writeText(out, where, o, report, moves);
+    for (const auto& move : moves)
+        if (move.failed)
+            return kCouldNotRun;
+    return report.findings.isEmpty() ? kClean : kFindings;
+}
+
+} // namespace
+
+int main(int argc, char* argv[]) {
+    QCoreApplication app(argc, argv);
+    const Options options = parseOptions(app.arguments());
+    try {
+        return run(options);
+    } catch (const wo::Error& e) {
+        std::fprintf(stderr, "wendra-audit: %s\n", e.what());
+        return kCouldNotRun;
+    }
+}
