@@ -5,6 +5,7 @@
 #include "platform/db/Connection.h"
 #include "platform/inet/Inet.h"
 #include "store/Audit.h"
+#include "store/PrintableName.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -36,6 +37,7 @@ struct Options {
     std::optional<QString> record;
     bool json = false;
     QString quarantine;
+    QString ftpCa;
 };
 
 [[noreturn]] void usageError(const QString& text) {
@@ -67,6 +69,11 @@ Options parseOptions(const QStringList& arguments) {
         QStringLiteral("ftp"),
         QStringLiteral("FTP storage: ftp://user:password@host:port/root (ftps:// for explicit TLS)."),
         QStringLiteral("url"));
+    const QCommandLineOption ftpCa(
+        QStringLiteral("ftp-ca"),
+        QStringLiteral("With ftps://: trust the server's certificate when this PEM file vouches for it, "
+                       "instead of the system's certificates."),
+        QStringLiteral("file"));
     const QCommandLineOption record(
         QStringLiteral("record"),
         QStringLiteral("Audit this business record's rows only (the store's files are then not searched)."),
@@ -74,10 +81,13 @@ Options parseOptions(const QStringList& arguments) {
     const QCommandLineOption json(QStringLiteral("json"), QStringLiteral("Write the report as JSON."));
     const QCommandLineOption quarantine(
         QStringLiteral("quarantine"),
-        QStringLiteral("Move the files no row names, and temporaries, into this folder (an absolute remote "
-                       "folder with --ftp), keeping their month folder. Nothing is deleted."),
+        QStringLiteral(
+            "Move the files no row names, and temporaries, older than ten minutes into this folder, "
+            "keeping their month folder: a folder of yours outside the store on its file system, "
+            "created with mode 0700 when missing (with --ftp an absolute remote folder outside the "
+            "root). Files are only renamed; nothing is copied or deleted, no link followed."),
         QStringLiteral("folder"));
-    p.addOptions({database, postgres, odbc, store, ftp, record, json, quarantine});
+    p.addOptions({database, postgres, odbc, store, ftp, ftpCa, record, json, quarantine});
     if (!p.parse(arguments))
         usageError(p.errorText());
     if (p.isSet(QStringLiteral("help")))
@@ -108,6 +118,11 @@ Options parseOptions(const QStringList& arguments) {
     if (p.isSet(ftp) && (!o.ftp.isValid() || o.ftp.host().isEmpty() ||
                          (o.ftp.scheme() != QLatin1String("ftp") && o.ftp.scheme() != QLatin1String("ftps"))))
         usageError(QStringLiteral("--ftp wants ftp://user:password@host:port/root"));
+    if (p.isSet(ftpCa) && o.ftp.scheme() != QLatin1String("ftps"))
+        usageError(QStringLiteral("--ftp-ca goes with an ftps:// store"));
+    if (p.isSet(ftpCa) && !QFileInfo(p.value(ftpCa)).isReadable())
+        usageError(QStringLiteral("cannot read %1").arg(p.value(ftpCa)));
+    o.ftpCa = p.value(ftpCa);
     if (p.isSet(record))
         o.record = p.value(record);
     o.json = p.isSet(json);
@@ -122,10 +137,12 @@ struct FtpSession {
     wo::inet::Handle session = 0;
     wo::inet::Handle connection = 0;
 
-    explicit FtpSession(const QUrl& url) {
+    FtpSession(const QUrl& url, const QString& caFile) {
         session = wo::inet::InternetOpen(QStringLiteral("wendra-audit"));
-        connection = wo::inet::InternetConnect(session, url.host(), quint16(url.port(21)), url.userName(),
-                                               url.password(), true, url.scheme() == QLatin1String("ftps"));
+        if (caFile.isEmpty() || wo::inet::InternetSetCaFile(session, caFile))
+            connection =
+                wo::inet::InternetConnect(session, url.host(), quint16(url.port(21)), url.userName(),
+                                          url.password(), true, url.scheme() == QLatin1String("ftps"));
         if (!connection) {
             int number = 0;
             const QString text = wo::inet::InternetGetLastResponseInfo(&number);
@@ -177,6 +194,12 @@ QString kindKey(FindingKind kind) {
         return QStringLiteral("same-file-order");
     case FindingKind::RefusedRow:
         return QStringLiteral("refused-row");
+    case FindingKind::Link:
+        return QStringLiteral("link");
+    case FindingKind::HostileName:
+        return QStringLiteral("hostile-name");
+    case FindingKind::OutsideStore:
+        return QStringLiteral("outside-store");
     }
     return {};
 }
@@ -195,6 +218,12 @@ QString kindHeading(FindingKind kind) {
         return QStringLiteral("Rows of one record sharing a FileOrder");
     case FindingKind::RefusedRow:
         return QStringLiteral("Rows the component refuses");
+    case FindingKind::Link:
+        return QStringLiteral("Symbolic links (never followed, read or moved)");
+    case FindingKind::HostileName:
+        return QStringLiteral("Names in the server's listing that are never used");
+    case FindingKind::OutsideStore:
+        return QStringLiteral("Rows whose folder lies outside the store (their files are never deleted)");
     }
     return {};
 }
@@ -231,6 +260,12 @@ QString describe(const AuditFinding& f) {
                (f.refusal == QLatin1String("path")
                     ? QStringLiteral(": FilePath \"%1\" leaves the store").arg(f.filePath)
                     : QStringLiteral(": ID and Type \"%1\" are not a plain file name").arg(f.id + f.type));
+    case FindingKind::Link:
+        return f.row ? row(f) + QStringLiteral(": ") + place(f) : place(f);
+    case FindingKind::HostileName:
+        return place(f);
+    case FindingKind::OutsideStore:
+        return row(f) + QStringLiteral(": ") + f.file;
     }
     return {};
 }
@@ -245,7 +280,7 @@ void writeText(QTextStream& out, const QString& where, const Options& o, const w
     else
         out << "; the store's files not searched (one record)";
     out << "\n";
-    for (int k = int(FindingKind::MissingFile); k <= int(FindingKind::RefusedRow); ++k) {
+    for (int k = int(FindingKind::MissingFile); k <= int(FindingKind::OutsideStore); ++k) {
         const auto kind = FindingKind(k);
         QStringList lines;
         for (const AuditFinding& f : report.findings)
@@ -254,8 +289,9 @@ void writeText(QTextStream& out, const QString& where, const Options& o, const w
         if (lines.isEmpty())
             continue;
         out << "\n" << kindHeading(kind) << " (" << lines.size() << ")\n";
+        // Names come from a store and a table others write: none may start a line.
         for (const QString& line : lines)
-            out << "  " << line << "\n";
+            out << "  " << wo::store::printableText(line) << "\n";
     }
     out << "\n"
         << (report.findings.isEmpty()
@@ -268,8 +304,9 @@ void writeText(QTextStream& out, const QString& where, const Options& o, const w
         return;
     out << "\nQuarantine in " << o.quarantine << "\n";
     for (const auto& move : moves)
-        out << (move.problem.isEmpty() ? QStringLiteral("  moved %1 to %2").arg(move.file, move.target)
-                                       : QStringLiteral("  left %1: %2").arg(move.file, move.problem))
+        out << wo::store::printableText(move.problem.isEmpty()
+                                            ? QStringLiteral("  moved %1 to %2").arg(move.file, move.target)
+                                            : QStringLiteral("  left %1: %2").arg(move.file, move.problem))
             << "\n";
 }
 
@@ -279,7 +316,7 @@ QJsonObject toJson(const AuditFinding& f) {
         if (!value.isEmpty())
             o.insert(QLatin1String(key), value);
     };
-    if (f.kind != FindingKind::UnnamedFile && f.kind != FindingKind::Temporary) {
+    if (f.row) {
         o.insert(QStringLiteral("record"), f.recordId);
         o.insert(QStringLiteral("id"), f.id);
         put("name", f.name);
@@ -339,7 +376,7 @@ int run(const Options& o) {
         store.root = o.store;
         where = o.store;
     } else {
-        ftp.emplace(o.ftp);
+        ftp.emplace(o.ftp, o.ftpCa);
         store.ftpMode = true;
         store.root = o.ftp.path();
         store.ftpConnection = ftp->connection;
