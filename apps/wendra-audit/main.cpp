@@ -1,16 +1,14 @@
 // wendra-audit: checks that a database's Original_Text and the stored files agree.
 // Exit status 0 when they do, 1 with findings, 2 when the audit could not run (or a
 // quarantine move failed).
+#include "StoreOptions.h"
 #include "platform/Error.h"
 #include "platform/db/Connection.h"
-#include "platform/inet/Inet.h"
 #include "store/Audit.h"
 #include "store/PrintableName.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
-#include <QElapsedTimer>
-#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -18,7 +16,6 @@
 #include <QUrl>
 #include <cstdio>
 #include <optional>
-#include <unistd.h>
 
 using wo::store::AuditFinding;
 using wo::store::FindingKind;
@@ -29,15 +26,10 @@ constexpr int kClean = 0;
 constexpr int kFindings = 1;
 constexpr int kCouldNotRun = 2;
 
-struct Options {
-    QString driver;
-    QString connectString;
-    QString store;
-    QUrl ftp;
+struct Options : wo::apps::StoreOptions {
     std::optional<QString> record;
     bool json = false;
     QString quarantine;
-    QString ftpCa;
 };
 
 [[noreturn]] void usageError(const QString& text) {
@@ -53,31 +45,7 @@ Options parseOptions(const QStringList& arguments) {
         "record sharing a FileOrder, and rows the component refuses. Exit status: 0 clean, 1 findings, "
         "2 could not run."));
     p.addHelpOption();
-    const QCommandLineOption database(QStringLiteral("database"), QStringLiteral("SQLite database file."),
-                                      QStringLiteral("file"));
-    const QCommandLineOption postgres(
-        QStringLiteral("postgres"),
-        QStringLiteral("PostgreSQL instead: \"Host=h;Port=p;Database=d;User=u;Password=w\"."),
-        QStringLiteral("connect-string"));
-    const QCommandLineOption mariadb(
-        QStringLiteral("mariadb"),
-        QStringLiteral("MariaDB or MySQL instead: \"Host=h;Port=p;Database=d;User=u;Password=w\"."),
-        QStringLiteral("connect-string"));
-    const QCommandLineOption odbc(QStringLiteral("odbc"),
-                                  QStringLiteral("An ODBC data source instead: an ODBC connection string."),
-                                  QStringLiteral("connect-string"));
-    const QCommandLineOption store(QStringLiteral("store"),
-                                   QStringLiteral("Folder storage: the folder that holds the month folders."),
-                                   QStringLiteral("folder"));
-    const QCommandLineOption ftp(
-        QStringLiteral("ftp"),
-        QStringLiteral("FTP storage: ftp://user:password@host:port/root (ftps:// for explicit TLS)."),
-        QStringLiteral("url"));
-    const QCommandLineOption ftpCa(
-        QStringLiteral("ftp-ca"),
-        QStringLiteral("With ftps://: trust the server's certificate when this PEM file vouches for it, "
-                       "instead of the system's certificates."),
-        QStringLiteral("file"));
+    const wo::apps::StoreOptionParser storeOptions(p);
     const QCommandLineOption record(
         QStringLiteral("record"),
         QStringLiteral("Audit this business record's rows only (the store's files are then not searched)."),
@@ -91,7 +59,7 @@ Options parseOptions(const QStringList& arguments) {
             "created with mode 0700 when missing (with --ftp an absolute remote folder outside the "
             "root). Files are only renamed; nothing is copied or deleted, no link followed."),
         QStringLiteral("folder"));
-    p.addOptions({database, postgres, mariadb, odbc, store, ftp, ftpCa, record, json, quarantine});
+    p.addOptions({record, json, quarantine});
     if (!p.parse(arguments))
         usageError(p.errorText());
     if (p.isSet(QStringLiteral("help")))
@@ -100,36 +68,7 @@ Options parseOptions(const QStringList& arguments) {
         usageError(QStringLiteral("unexpected argument %1").arg(p.positionalArguments().first()));
 
     Options o;
-    if (int(p.isSet(database)) + int(p.isSet(postgres)) + int(p.isSet(mariadb)) + int(p.isSet(odbc)) != 1)
-        usageError(QStringLiteral("give one of --database, --postgres, --mariadb, --odbc"));
-    if (p.isSet(postgres)) {
-        o.driver = QStringLiteral("QPSQL");
-        o.connectString = p.value(postgres);
-    } else if (p.isSet(mariadb)) {
-        o.driver = QStringLiteral("QMYSQL");
-        o.connectString = p.value(mariadb);
-    } else if (p.isSet(odbc)) {
-        o.driver = QStringLiteral("QODBC");
-        o.connectString = p.value(odbc);
-    } else {
-        // The host's SQLite driver would create a missing file; an audit must not.
-        if (!QFileInfo(p.value(database)).isFile())
-            usageError(QStringLiteral("no database file %1").arg(p.value(database)));
-        o.driver = QStringLiteral("QSQLITE");
-        o.connectString = QStringLiteral("Database=") + QFileInfo(p.value(database)).absoluteFilePath();
-    }
-    if (p.isSet(store) == p.isSet(ftp))
-        usageError(QStringLiteral("give one of --store, --ftp"));
-    o.store = p.value(store);
-    o.ftp = QUrl(p.value(ftp));
-    if (p.isSet(ftp) && (!o.ftp.isValid() || o.ftp.host().isEmpty() ||
-                         (o.ftp.scheme() != QLatin1String("ftp") && o.ftp.scheme() != QLatin1String("ftps"))))
-        usageError(QStringLiteral("--ftp wants ftp://user:password@host:port/root"));
-    if (p.isSet(ftpCa) && o.ftp.scheme() != QLatin1String("ftps"))
-        usageError(QStringLiteral("--ftp-ca goes with an ftps:// store"));
-    if (p.isSet(ftpCa) && !QFileInfo(p.value(ftpCa)).isReadable())
-        usageError(QStringLiteral("cannot read %1").arg(p.value(ftpCa)));
-    o.ftpCa = p.value(ftpCa);
+    static_cast<wo::apps::StoreOptions&>(o) = storeOptions.read(usageError);
     if (p.isSet(record))
         o.record = p.value(record);
     o.json = p.isSet(json);
@@ -138,54 +77,6 @@ Options parseOptions(const QStringList& arguments) {
         usageError(QStringLiteral("--quarantine works on the whole store, not with --record"));
     return o;
 }
-
-// The FTP session and connection the audit works on, closed at the end.
-struct FtpSession {
-    wo::inet::Handle session = 0;
-    wo::inet::Handle connection = 0;
-
-    FtpSession(const QUrl& url, const QString& caFile) {
-        session = wo::inet::InternetOpen(QStringLiteral("wendra-audit"));
-        if (caFile.isEmpty() || wo::inet::InternetSetCaFile(session, caFile))
-            connection =
-                wo::inet::InternetConnect(session, url.host(), quint16(url.port(21)), url.userName(),
-                                          url.password(), true, url.scheme() == QLatin1String("ftps"));
-        if (!connection) {
-            int number = 0;
-            const QString text = wo::inet::InternetGetLastResponseInfo(&number);
-            wo::inet::InternetCloseHandle(session);
-            throw wo::Error(number, text);
-        }
-    }
-    ~FtpSession() { wo::inet::InternetCloseHandle(session); }
-    FtpSession(const FtpSession&) = delete;
-    FtpSession& operator=(const FtpSession&) = delete;
-};
-
-// One line on a terminal, rewritten in place, at most ten times a second.
-class ProgressLine {
-public:
-    ProgressLine() : m_shown(::isatty(STDERR_FILENO) == 1) { m_clock.start(); }
-    ~ProgressLine() {
-        if (m_written)
-            std::fputs("\r\033[K", stderr);
-    }
-    void show(const QString& stage, qint64 done, qint64 total) {
-        if (!m_shown || (m_written && m_clock.elapsed() < 100 && done != total))
-            return;
-        m_clock.restart();
-        m_written = true;
-        const QString count =
-            total < 0 ? QString::number(done) : QStringLiteral("%1/%2").arg(done).arg(total);
-        std::fprintf(stderr, "\r\033[K%s: %s", qPrintable(stage), qPrintable(count));
-        std::fflush(stderr);
-    }
-
-private:
-    bool m_shown;
-    bool m_written = false;
-    QElapsedTimer m_clock;
-};
 
 QString kindKey(FindingKind kind) {
     switch (kind) {
@@ -376,14 +267,14 @@ void writeJson(QTextStream& out, const QString& where, const Options& o, const w
 
 int run(const Options& o) {
     const auto connection = wo::db::Connection::open(o.driver, o.connectString);
-    std::optional<FtpSession> ftp;
+    std::optional<wo::apps::FtpSession> ftp;
     wo::store::AuditStore store;
     QString where;
     if (o.ftp.isEmpty()) {
         store.root = o.store;
         where = o.store;
     } else {
-        ftp.emplace(o.ftp, o.ftpCa);
+        ftp.emplace(o.ftp, o.ftpCa, QStringLiteral("wendra-audit"));
         store.ftpMode = true;
         store.root = o.ftp.path();
         store.ftpConnection = ftp->connection;
@@ -391,7 +282,7 @@ int run(const Options& o) {
     }
     wo::store::AuditReport report;
     {
-        ProgressLine progress;
+        wo::apps::ProgressLine progress;
         report = wo::store::audit(*connection, store,
                                   {o.record, [&](const QString& stage, qint64 done, qint64 total) {
                                        progress.show(stage, done, total);
